@@ -1,0 +1,1201 @@
+#include "net/adv_http.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <algorithm>
+#include <map>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "gui/application.h"
+#include "gui/forms.h"
+#include "rtl/exceptions.h"
+#include "rtl/text.h"
+
+// The servers are started by the CTest fixture (tests/servers/http_server.py start); they write
+// their ports into a file the tests read through Wine's Z: drive.
+namespace {
+
+struct TServers {
+    int Http = 0;
+    int Proxy = 0;
+};
+
+const TServers& Servers()
+{
+    static TServers s = [] {
+        TServers r;
+        const char* env = std::getenv("QV_TEST_SERVER_STATE");
+        std::string dir = env && *env ? env : QV_TEST_SERVER_STATE;
+        std::string file = (dir.size() > 1 && dir[1] == ':') ? dir : "Z:" + dir;
+        file += "/ports.txt";
+        if (FILE* f = std::fopen(file.c_str(), "r")) {
+            char line[128];
+            while (std::fgets(line, sizeof line, f)) {
+                std::string l = line;
+                if (l.rfind("http=", 0) == 0)
+                    r.Http = std::atoi(l.c_str() + 5);
+                else if (l.rfind("proxy=", 0) == 0)
+                    r.Proxy = std::atoi(l.c_str() + 6);
+            }
+            std::fclose(f);
+        }
+        return r;
+    }();
+    return s;
+}
+
+std::string TestTag()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A number of the run keeps runs apart on a server that outlives one (Wine reuses process ids).
+    static const std::string run = [] {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return std::to_string(t.QuadPart % 100000000);
+    }();
+    std::string tag = std::string(info->test_suite_name()) + "." + info->name() + "-" + run;
+    for (char& c : tag)
+        if (c == '/')
+            c = '_';
+    return tag;
+}
+
+std::string Url(const std::string& action, const std::string& query = "", const std::string& host = "127.0.0.1")
+{
+    return "http://" + host + ":" + std::to_string(Servers().Http) + "/" + action + "/" + TestTag() +
+           (query.empty() ? "" : "?" + query);
+}
+
+// Requests through the proxy name the server "localhost", which no direct request uses: Wine's
+// pool of kept-alive connections would otherwise hand a proxied request a direct connection.
+std::string ProxiedUrl(const std::string& action, const std::string& query = "")
+{
+    return Url(action, query, "localhost");
+}
+
+// A plain synchronous fetch outside the component, for the server's request log.
+std::string Fetch(const std::string& url)
+{
+    TInternetHandle session(InternetOpenA("qv-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    TInternetHandle file(InternetOpenUrlA(session.Get(), url.c_str(), nullptr, 0,
+                                          INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    std::string body;
+    char buf[4096];
+    DWORD n = 0;
+    while (file && InternetReadFile(file.Get(), buf, sizeof buf, &n) && n > 0)
+        body.append(buf, n);
+    return body;
+}
+
+struct TLog {
+    int Count = 0;
+    int WithAuthorization = 0;
+    std::string Text;
+};
+
+TLog ServerLog(const std::string& action)
+{
+    TLog log;
+    log.Text = Fetch("http://127.0.0.1:" + std::to_string(Servers().Http) + "/__log?tag=/" + action + "/" + TestTag());
+    if (log.Text.rfind("COUNT ", 0) == 0)
+        log.Count = std::atoi(log.Text.c_str() + 6);
+    for (std::size_t at = 0; (at = log.Text.find("\nAuthorization:", at)) != std::string::npos; ++at)
+        ++log.WithAuthorization;
+    return log;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        Application->ProcessMessages();
+    }
+    return true;
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+int ThreadCount()
+{
+    int n = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    if (Thread32First(snap, &te)) {
+        do {
+            if (te.th32OwnerProcessID == GetCurrentProcessId())
+                ++n;
+        } while (Thread32Next(snap, &te));
+    }
+    CloseHandle(snap);
+    return n;
+}
+
+// Wine answers GetProcessHandleCount with 0, so the handles are counted in the system's list.
+int HandleCount()
+{
+    struct TEntry {
+        ULONG OwnerPid;
+        BYTE ObjectType;
+        BYTE HandleFlags;
+        USHORT HandleValue;
+        PVOID ObjectPointer;
+        ULONG AccessMask;
+    };
+    struct TInfo {
+        ULONG Count;
+        TEntry Handle[1];
+    };
+    using TQuery = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<TQuery>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    std::vector<char> buffer(1 << 16);
+    for (int attempt = 0; query && attempt < 10; ++attempt) {
+        ULONG needed = 0;
+        LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) {
+            const auto* info = reinterpret_cast<const TInfo*>(buffer.data());
+            int n = 0;
+            for (ULONG i = 0; i < info->Count; ++i)
+                if (info->Handle[i].OwnerPid == GetCurrentProcessId())
+                    ++n;
+            return n;
+        }
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+    }
+    DWORD n = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &n);
+    return static_cast<int>(n);
+}
+
+// Counts every event and where it ran.
+struct TProbe {
+    std::map<std::string, std::atomic<int>> Counts;
+    std::atomic<DWORD> CompleteThread{0};
+    std::atomic<DWORD> ErrorThread{0};
+    std::atomic<bool> OffOwnerThread{false};
+    DWORD OwnerThread = GetCurrentThreadId();
+    std::string CompleteText;
+    int CompleteStatus = 0;
+    int CompleteLastError = -1;
+    bool CompleteBusy = true;
+    int ErrorCode = 0;
+
+    int operator[](const std::string& e) { return Counts[e]; }
+
+    void Attach(TAdvHttp& h)
+    {
+        for (const char* e : {"Resolving", "Resolved", "Connecting", "Connected", "Sending", "Sent", "Receiving",
+                              "Received", "Closing", "Closed", "Redirect", "Data", "NeedAuth", "NeedProxyAuth",
+                              "Complete", "Error", "StateChange", "Intermediate"})
+            Counts[e] = 0;
+        auto count = [this](const char* name) {
+            return [this, name](TObject*) {
+                ++Counts[name];
+                if (GetCurrentThreadId() != OwnerThread)
+                    OffOwnerThread = true;
+            };
+        };
+        h.OnResolvingName = count("Resolving");
+        h.OnNameResolved = count("Resolved");
+        h.OnConnectingToServer = count("Connecting");
+        h.OnConnectedToServer = count("Connected");
+        h.OnSendingRequest = count("Sending");
+        h.OnRequestSent = count("Sent");
+        h.OnReceivingResponse = count("Receiving");
+        h.OnResponseReceived = count("Received");
+        h.OnClosingConnection = count("Closing");
+        h.OnConnectionClosed = count("Closed");
+        h.OnRedirect = count("Redirect");
+        h.OnDataAvailable = count("Data");
+        h.OnNeedAuth = count("NeedAuth");
+        h.OnNeedProxyAuth = count("NeedProxyAuth");
+        h.OnStateChange = count("StateChange");
+        h.OnIntermediateResponse = count("Intermediate");
+        h.OnRequestComplete = [this, &h](TObject*) {
+            CompleteThread = GetCurrentThreadId();
+            CompleteText = h.Text();
+            CompleteStatus = h.StatusCode();
+            CompleteLastError = h.LastError();
+            CompleteBusy = h.Busy();
+            ++Counts["Complete"];
+        };
+        h.OnError = [this, &h](TObject*) {
+            ErrorThread = GetCurrentThreadId();
+            ErrorCode = h.LastError();
+            ++Counts["Error"];
+        };
+    }
+};
+
+class AdvHttp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App.Initialize();
+        Form = new TForm(nullptr);
+        ASSERT_NE(Servers().Http, 0) << "the loopback test servers are not running "
+                                        "(tests/servers/http_server.py start --state-dir ...)";
+    }
+    void TearDown() override { Free(Form); }
+
+    TAdvHttp* NewHttp(bool windowOwner = true)
+    {
+        auto* h = new TAdvHttp(windowOwner ? static_cast<TComponent*>(Form) : nullptr);
+        h->SetDefaultUi(false);
+        if (!windowOwner)
+            Orphans.emplace_back(h);
+        return h;
+    }
+
+    TApplication App;
+    TForm* Form = nullptr;
+    std::vector<std::unique_ptr<TAdvHttp>> Orphans;
+};
+
+// Both modes run the same request cases.
+class AdvHttpModes : public AdvHttp, public ::testing::WithParamInterface<bool> {
+protected:
+    bool Sync() const { return GetParam(); }
+    // Runs a request to the end: in synchronous mode Execute returns after it, in asynchronous
+    // mode the completion (or the error) arrives through the message loop.
+    void Run(TAdvHttp& h, TProbe& p, const std::function<bool()>& done = nullptr)
+    {
+        bool r = h.Execute(Sync());
+        EXPECT_TRUE(r);
+        if (!Sync()) {
+            EXPECT_TRUE(PumpUntil(done ? done : [&] { return p["Complete"] > 0; }));
+        }
+    }
+};
+
+std::string ModeName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Sync" : "Async"; }
+
+// ---- construction, flags and addresses ----
+
+TEST_F(AdvHttp, ConstructionGivesTheDeclaredValues)
+{
+    TAdvHttp* h = new TAdvHttp(Form);
+    EXPECT_EQ(h->ConnectTimeout(), 30000);
+    EXPECT_TRUE(h->RaiseExceptions());
+    EXPECT_EQ(h->UserAgent(), "Lindqar WinInet Component");
+    EXPECT_EQ(h->Proxy(), "");
+    EXPECT_FALSE(h->SSL());
+    EXPECT_EQ(h->URL(), "");
+    EXPECT_EQ(h->URLPath(), "");
+    EXPECT_EQ(h->ExtraInfo(), "");
+    EXPECT_EQ(h->Port(), 80);
+    EXPECT_EQ(h->HostName(), "localhost");
+    EXPECT_TRUE(h->DefaultUi());
+    EXPECT_EQ(h->RequestHeaders().Count(), 0);
+    EXPECT_EQ(h->AcceptTypes().Count(), 0);
+    EXPECT_EQ(h->Method(), "GET");
+    EXPECT_EQ(h->Text(), "");
+    EXPECT_EQ(h->AuthRetries(), 3);
+    EXPECT_EQ(h->InternetFlags(), 0xA0F8u);
+    EXPECT_EQ(h->RequestFlags(), 0x8040F200u);
+    EXPECT_FALSE(h->Busy());
+    EXPECT_TRUE(h->MarshalEvents());
+    TAdvHttp* orphan = NewHttp(false);
+    EXPECT_FALSE(orphan->MarshalEvents());
+}
+
+TEST_F(AdvHttp, EveryFlagMapsToItsWinInetRequestFlag)
+{
+    const std::pair<TInternetFlag, DWORD> table[] = {
+        {ifCacheIfNetFail, 0x00010000},        {ifDontCache, 0x04000000},
+        {ifHyperLink, 0x00000400},             {ifIgnoreCertCnInvalid, 0x00001000},
+        {ifIgnoreCertDateInvalid, 0x00002000}, {ifIgnoreRedirectToHttp, 0x00008000},
+        {ifIgnoreRedirectToHttps, 0x00004000}, {ifKeepConnection, 0x00400000},
+        {ifNeedFile, 0x00000010},              {ifNoAuth, 0x00040000},
+        {ifNoAutoRedirect, 0x00200000},        {ifNoCacheWrite, 0x04000000},
+        {ifNoCookies, 0x00080000},             {ifNoUi, 0x00000200},
+        {ifPragmaNoCache, 0x00000100},         {ifReload, 0x80000000},
+        {ifResynchronize, 0x00000800},
+    };
+    TAdvHttp* h = NewHttp();
+    for (const auto& e : table) {
+        h->SetInternetFlags(InternetFlag(e.first));
+        EXPECT_EQ(h->RequestFlags(), e.second) << "member " << e.first;
+    }
+    h->SetInternetFlags(InternetFlag(ifDontCache) | InternetFlag(ifNoCacheWrite) | InternetFlag(ifNoUi));
+    EXPECT_EQ(h->RequestFlags(), 0x04000200u);
+    h->SetInternetFlags(0);
+    EXPECT_EQ(h->RequestFlags(), 0u);
+}
+
+TEST_F(AdvHttp, HttpsUrlWithoutPortGives443AndATextWithoutPort)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("https://news.example.com/feed/rss.xml");
+    EXPECT_TRUE(h->SSL());
+    EXPECT_EQ(h->HostName(), "news.example.com");
+    EXPECT_EQ(h->URLPath(), "/feed/rss.xml");
+    EXPECT_EQ(h->ExtraInfo(), "");
+    EXPECT_EQ(h->Port(), 443);
+    EXPECT_EQ(h->URL(), "https://news.example.com/feed/rss.xml");
+}
+
+TEST_F(AdvHttp, HttpsUrlAfterPort8080NamesThatPortInTheTextButTakes443)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetPort(8080);
+    h->SetURL("https://news.example.com/rss");
+    EXPECT_EQ(h->URL(), "https://news.example.com:8080/rss");
+    EXPECT_EQ(h->Port(), 443);
+}
+
+TEST_F(AdvHttp, HttpsUrlWithAnExplicitPortTakesThatPort)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("https://news.example.com:8443/rss");
+    EXPECT_TRUE(h->SSL());
+    EXPECT_EQ(h->Port(), 8443);
+    EXPECT_EQ(h->HostName(), "news.example.com");
+    // The text was rebuilt with the port in effect before the split.
+    EXPECT_EQ(h->URL(), "https://news.example.com/rss");
+}
+
+TEST_F(AdvHttp, HttpUrlWithAQueryPutsItIntoExtraInfoAndClearsSsl)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("https://secure.example.com/x");
+    ASSERT_TRUE(h->SSL());
+    h->SetURL("http://www.example.com:81/cgi/feed.pl?cat=3&lang=de");
+    EXPECT_FALSE(h->SSL());
+    EXPECT_EQ(h->HostName(), "www.example.com");
+    EXPECT_EQ(h->URLPath(), "/cgi/feed.pl");
+    EXPECT_EQ(h->ExtraInfo(), "?cat=3&lang=de");
+    EXPECT_EQ(h->Port(), 81);
+    EXPECT_EQ(h->URL(), "http://www.example.com:81/cgi/feed.pl?cat=3&lang=de");
+}
+
+TEST_F(AdvHttp, OtherSchemeRaisesInvalidProtocolAndRestoresTheUrl)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("http://www.example.com:8000/feed.xml");
+    try {
+        h->SetURL("ftp://ftp.example.com/pub/news.txt");
+        FAIL() << "no exception";
+    } catch (const EInetError&) {
+        FAIL() << "an EInetError instead of the general exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Invalid protocol");
+    }
+    EXPECT_EQ(h->URL(), "http://www.example.com:8000/feed.xml");
+    EXPECT_EQ(h->HostName(), "ftp.example.com");
+    EXPECT_EQ(h->URLPath(), "/pub/news.txt");
+    EXPECT_EQ(h->Port(), 8000);
+    EXPECT_FALSE(h->SSL());
+}
+
+TEST_F(AdvHttp, UnsplittableUrlFiresOnErrorAndRaisesWhateverRaiseExceptionsSays)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetRaiseExceptions(false);
+    h->SetURL("http://www.example.com/a");
+    int errors = 0, code = 0;
+    h->OnError = [&](TObject*) {
+        ++errors;
+        code = h->LastError();
+    };
+    EXPECT_THROW(h->SetURL("this is no address"), EInetError);
+    EXPECT_EQ(errors, 1);
+    EXPECT_GE(code, 12000);
+    EXPECT_LE(code, 12200);
+    EXPECT_EQ(h->LastError(), code);
+    EXPECT_EQ(h->URL(), "http://www.example.com/a");
+}
+
+TEST_F(AdvHttp, ExtraInfoIsNormalisedBeforeTheUrlIsRebuilt)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("http://www.example.com/p");
+    const std::pair<const char*, const char*> table[] = {
+        {"a=1", "?a=1"}, {"?b=2", "?b=2"}, {"#top", "#top"}, {"", ""}};
+    for (const auto& e : table) {
+        h->SetExtraInfo(e.first);
+        EXPECT_EQ(h->ExtraInfo(), e.second);
+        EXPECT_EQ(h->URL(), std::string("http://www.example.com/p") + e.second);
+    }
+}
+
+TEST_F(AdvHttp, SslNamesPort443ButLeavesOutPort80)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("http://www.example.com/p");
+    h->SetPort(443);
+    h->SetSSL(true);
+    EXPECT_EQ(h->URL(), "https://www.example.com:443/p");
+    h->SetPort(80);
+    EXPECT_EQ(h->URL(), "https://www.example.com/p");
+    h->SetHostName("other.example.com");
+    EXPECT_EQ(h->URL(), "https://other.example.com/p");
+    h->SetURLPath("/q");
+    EXPECT_EQ(h->URL(), "https://other.example.com/q");
+}
+
+TEST_F(AdvHttp, UrlCredentialsAreTakenOnlyWhenPresent)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("http://anna:geheim@www.example.com/p");
+    EXPECT_EQ(h->UserName(), "anna");
+    EXPECT_EQ(h->Password(), "geheim");
+    EXPECT_EQ(h->HostName(), "www.example.com");
+    h->SetURL("http://www.example.com/q");
+    EXPECT_EQ(h->UserName(), "anna");
+    EXPECT_EQ(h->Password(), "geheim");
+    h->SetURLPath("/r");
+    EXPECT_EQ(h->URL(), "http://www.example.com/r");
+}
+
+TEST_F(AdvHttp, TooLongPartRaisesAndKeepsThePreviousValue)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetURL("http://www.example.com/p");
+    // Combined texts over 2054 characters do not fit the buffer. (Far longer parts are cut by
+    // Wine's URL functions themselves, so the cases stay just over the limit.)
+    EXPECT_THROW(h->SetURLPath("/" + std::string(2040, 'a')), EInetError);
+    EXPECT_TRUE(h->URLPath() == "/p");
+    EXPECT_TRUE(h->URL() == "http://www.example.com/p");
+    EXPECT_THROW(h->SetExtraInfo(std::string(2040, 'b')), EInetError);
+    EXPECT_TRUE(h->ExtraInfo().empty());
+    EXPECT_THROW(h->SetHostName(std::string(2060, 'c')), EInetError);
+    EXPECT_TRUE(h->HostName() == "www.example.com");
+    // A host name over 255 characters does not fit the split's buffer.
+    EXPECT_THROW(h->SetURL("http://" + std::string(300, 'd') + "/x"), EInetError);
+    EXPECT_TRUE(h->URL() == "http://www.example.com/p");
+}
+
+TEST_F(AdvHttp, ErrorTextComesFromWinInetsMessageTable)
+{
+    char expected[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleA("wininet.dll"), 12007, 0, expected, sizeof expected,
+                   nullptr);
+    ASSERT_NE(expected[0], '\0');
+    EXPECT_EQ(TAdvHttp::ErrorText(12007), expected);
+    EXPECT_EQ(TAdvHttp::ErrorText(ERROR_INSUFFICIENT_BUFFER), "");
+    std::string base = TAdvHttp::ErrorText(ERROR_INTERNET_EXTENDED_ERROR);
+    ASSERT_GE(base.size(), 2u);
+    std::string head = base.substr(0, base.find("\r\nExtended error:"));
+    ASSERT_NE(head, base);
+    // No server has answered on this thread, so WinInet's last response is empty.
+    EXPECT_EQ(base.substr(head.size()), "\r\nExtended error:0 - \r\n");
+}
+
+TEST_F(AdvHttp, WritingTextSetsTheRequestBodyNotTheResponse)
+{
+    TAdvHttp* h = NewHttp();
+    h->SetText("payload");
+    EXPECT_EQ(h->Text(), "");
+}
+
+// ---- requests in both modes ----
+
+TEST_P(AdvHttpModes, Status200DeliversTheBodyInText)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("ok", "body=Hallo+Welt"));
+    Run(*h, p);
+    EXPECT_EQ(p["Complete"], 1);
+    EXPECT_EQ(p["Error"], 0);
+    EXPECT_EQ(p.CompleteText, "Hallo Welt");
+    EXPECT_EQ(p.CompleteStatus, 200);
+    EXPECT_EQ(p.CompleteLastError, 0);
+    EXPECT_FALSE(p.CompleteBusy);
+    EXPECT_FALSE(h->Busy());
+    EXPECT_EQ(h->BytesRead(), 10);
+    EXPECT_GE(p["Data"], 1);
+    EXPECT_GE(p["Sent"], 1);
+    EXPECT_GE(p["Received"], 1);
+    EXPECT_GT(h->TotalResponseBytes(), 10);
+    ASSERT_GE(h->ResponseHeaders().Count(), 2);
+    EXPECT_EQ(h->ResponseHeaders().Strings(0), "HTTP/1.1 200 OK");
+    EXPECT_FALSE(p.OffOwnerThread);
+    EXPECT_EQ(ServerLog("ok").Count, 1);
+    EXPECT_NE(ServerLog("ok").Text.find("User-Agent: Lindqar WinInet Component"), std::string::npos);
+}
+
+TEST_P(AdvHttpModes, Status404CompletesWithTheErrorPageAndNoOnError)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("status", "code=404&body=nicht+da"));
+    Run(*h, p);
+    EXPECT_EQ(p["Complete"], 1);
+    EXPECT_EQ(p["Error"], 0);
+    EXPECT_EQ(p.CompleteText, "nicht da");
+    EXPECT_EQ(h->StatusCode(), 404);
+}
+
+TEST_P(AdvHttpModes, Status401OnEveryAttemptSendsFourTimesThenGivesUp)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("auth", "user=anna&pass=geheim&realm=" + TestTag()));
+    bool r = h->Execute(Sync());
+    EXPECT_TRUE(r);
+    if (!Sync()) {
+        EXPECT_TRUE(PumpUntil([&] { return p["Error"] > 0; }));
+    }
+    PumpFor(300);
+    EXPECT_EQ(p["NeedAuth"], 4);
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_EQ(p.ErrorCode, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(p["Complete"], 0);
+    EXPECT_TRUE(h->Busy());
+    EXPECT_EQ(h->StatusCode(), 401);
+    TLog log = ServerLog("auth");
+    EXPECT_EQ(log.Count, 4);
+    EXPECT_EQ(log.WithAuthorization, 0);
+    h->Abort();
+    EXPECT_FALSE(h->Busy());
+}
+
+TEST_P(AdvHttpModes, CredentialsWrittenInOnNeedAuthSucceedOnTheResend)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    // A user of its own: WinInet keeps accepted credentials for the server and offers them again.
+    std::string user = Sync() ? "anna-sync" : "anna-async";
+    h->OnNeedAuth = [&](TObject*) {
+        ++p.Counts["NeedAuth"];
+        h->SetUserName(user);
+        h->SetPassword("geheim");
+    };
+    h->SetURL(Url("auth", "user=" + user + "&pass=geheim&realm=" + TestTag()));
+    Run(*h, p);
+    EXPECT_EQ(p["NeedAuth"], 1);
+    EXPECT_EQ(p["Complete"], 1);
+    EXPECT_EQ(p.CompleteText, "authorized");
+    EXPECT_EQ(h->StatusCode(), 200);
+    EXPECT_EQ(p["Error"], 0);
+}
+
+TEST_P(AdvHttpModes, ProxyDemandingCredentialsGivesUpAfterFourAttempts)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetProxy("127.0.0.1:" + std::to_string(Servers().Proxy));
+    h->SetURL(ProxiedUrl("ok", "body=via+proxy"));
+    bool r = h->Execute(Sync());
+    EXPECT_TRUE(r);
+    if (!Sync()) {
+        EXPECT_TRUE(PumpUntil([&] { return p["Error"] > 0; }));
+    }
+    EXPECT_EQ(p["NeedProxyAuth"], 4);
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_EQ(p.ErrorCode, ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(p["Complete"], 0);
+    EXPECT_EQ(h->StatusCode(), 407);
+    EXPECT_TRUE(h->Busy());
+    EXPECT_EQ(ServerLog("ok").Count, 0);
+    h->Abort();
+}
+
+TEST_P(AdvHttpModes, ProxyWithTheRightCredentialsPassesTheRequestOn)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetProxy("127.0.0.1:" + std::to_string(Servers().Proxy));
+    h->SetProxyUserName("proxyuser");
+    h->SetProxyPassword("proxypass");
+    h->SetURL(ProxiedUrl("ok", "body=via+proxy"));
+    Run(*h, p);
+    EXPECT_EQ(p["Complete"], 1);
+    EXPECT_EQ(p.CompleteText, "via proxy");
+    EXPECT_EQ(h->StatusCode(), 200);
+    EXPECT_EQ(ServerLog("ok").Count, 1);
+}
+
+TEST_P(AdvHttpModes, BodyWithAZeroByteEndsTextBeforeIt)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("zero"));
+    Run(*h, p);
+    EXPECT_EQ(p.CompleteText, "before");
+    EXPECT_EQ(h->BytesRead(), 12);
+}
+
+TEST_P(AdvHttpModes, AcceptTypesArePassedUpToTheFirstEmptyLine)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->AcceptTypes().Add("application/rss+xml");
+    h->AcceptTypes().Add("");
+    h->AcceptTypes().Add("text/html");
+    h->SetURL(Url("echo"));
+    Run(*h, p);
+    EXPECT_NE(p.CompleteText.find("Accept: application/rss+xml\r\n"), std::string::npos) << p.CompleteText;
+    EXPECT_EQ(p.CompleteText.find("text/html"), std::string::npos);
+}
+
+TEST_P(AdvHttpModes, AtMostAHundredAcceptTypesArePassed)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    for (int i = 0; i < 150; ++i)
+        h->AcceptTypes().Add("type/t" + std::to_string(i));
+    h->SetURL(Url("echo"));
+    Run(*h, p);
+    EXPECT_NE(p.CompleteText.find("type/t99"), std::string::npos);
+    EXPECT_EQ(p.CompleteText.find("type/t100"), std::string::npos);
+    EXPECT_NE(p.CompleteText.find("type/t0"), std::string::npos);
+}
+
+TEST_P(AdvHttpModes, RequestHeadersAndTheRequestBodyAreSent)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->RequestHeaders().Add("X-Quorvane: eins");
+    h->SetMethod("POST");
+    h->SetText("name=wert");
+    h->SetURL(Url("echo"));
+    Run(*h, p);
+    EXPECT_EQ(p.CompleteText.rfind("POST /echo/", 0), 0u) << p.CompleteText;
+    EXPECT_NE(p.CompleteText.find("X-Quorvane: eins\r\n"), std::string::npos);
+    EXPECT_NE(p.CompleteText.find("Content-Length: 9\r\n"), std::string::npos);
+    EXPECT_EQ(p.CompleteText.substr(p.CompleteText.size() - 9), "name=wert");
+}
+
+TEST_P(AdvHttpModes, SlowBodyArrivesInPiecesAndWhole)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    std::string chunks;
+    int lastPosition = -1;
+    bool positionsConsistent = true;
+    h->OnDataAvailable = [&](TObject*) {
+        ++p.Counts["Data"];
+        if (h->ChunkPosition() + h->ChunkSize() != h->BytesRead() || h->ChunkPosition() <= lastPosition)
+            positionsConsistent = false;
+        lastPosition = h->ChunkPosition();
+    };
+    h->SetURL(Url("slow", "chunks=4&size=16384&delay=0.15"));
+    Run(*h, p);
+    // InternetReadFile fills its whole buffer unless the body ends first.
+    ASSERT_EQ(p.CompleteText.size(), 4u * 16384u);
+    EXPECT_EQ(p.CompleteText.substr(0, 3), "000");
+    EXPECT_EQ(p.CompleteText.substr(4 * 16384 - 3), "333");
+    EXPECT_GE(p["Data"], 3);
+    EXPECT_TRUE(positionsConsistent);
+}
+
+TEST_P(AdvHttpModes, ChunkedBodyIsDecoded)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("chunked", "chunks=6&size=1000"));
+    Run(*h, p);
+    ASSERT_EQ(p.CompleteText.size(), 6000u);
+    EXPECT_EQ(p.CompleteText.substr(5990), std::string(10, '5'));
+    EXPECT_EQ(p.CompleteText.find("\r\n"), std::string::npos);
+}
+
+TEST_P(AdvHttpModes, TwentyMegabyteBodyIsReadWhole)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->OnRequestComplete = [&](TObject*) { ++p.Counts["Complete"]; };
+    h->SetURL(Url("big", "mb=20"));
+    Run(*h, p, [&] { return p["Complete"] > 0; });
+    std::string text = h->Text();
+    ASSERT_EQ(text.size(), 20u * 1048576u);
+    const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+    for (std::size_t i : {std::size_t(0), std::size_t(16383), std::size_t(16384), std::size_t(5000001),
+                          text.size() - 1})
+        EXPECT_EQ(text[i], pattern[i % 64]) << "at " << i;
+}
+
+TEST_P(AdvHttpModes, RedirectIsFollowedAndReported)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    std::string target = "/ok/" + TestTag() + "-target?body=angekommen";
+    h->SetURL(Url("redirect", "to=" + target));
+    Run(*h, p);
+    EXPECT_EQ(p.CompleteText, "angekommen");
+    EXPECT_EQ(h->StatusCode(), 200);
+    EXPECT_GE(p["Redirect"], 1);
+    EXPECT_NE(h->RedirectURL().find("-target"), std::string::npos) << h->RedirectURL();
+}
+
+TEST_P(AdvHttpModes, DroppedConnectionEndsTheReadWithWhatArrived)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetRaiseExceptions(false);
+    h->SetURL(Url("drop", "first=5000&total=100000"));
+    h->Execute(Sync());
+    // Either the read ends early (completion) or fails (OnError, and the request waits for Abort).
+    EXPECT_TRUE(PumpUntil([&] { return p["Complete"] > 0 || p["Error"] > 0; }));
+    std::printf("dropped connection: %s, LastError %d\n", p["Complete"] > 0 ? "completed" : "OnError",
+                h->LastError());
+    if (p["Complete"] > 0) {
+        EXPECT_EQ(p.CompleteText, std::string(5000, 'd'));
+    }
+    if (h->Busy())
+        h->Abort();
+    EXPECT_TRUE(PumpUntil([&] { return !h->Busy(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, AdvHttpModes, ::testing::Values(false, true), ModeName);
+
+// ---- failures ----
+
+TEST_F(AdvHttp, UnresolvableHostFiresOnErrorOnTheOwnersThreadAsync)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL("http://no-such-host.invalid/feed.xml");
+    EXPECT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return p["Error"] > 0; }));
+    PumpFor(200);
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_EQ(p.ErrorCode, ERROR_INTERNET_NAME_NOT_RESOLVED);
+    EXPECT_EQ(p.ErrorThread, GetCurrentThreadId());
+    EXPECT_EQ(p["Complete"], 0);
+    EXPECT_TRUE(h->Busy());
+    h->Abort();
+    EXPECT_FALSE(h->Busy());
+}
+
+TEST_F(AdvHttp, UnresolvableHostRaisesOrReturnsFalseSync)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL("http://no-such-host.invalid/feed.xml");
+    try {
+        h->Execute(true);
+        FAIL() << "no exception";
+    } catch (const EInetError& e) {
+        EXPECT_EQ(e.Message(), TAdvHttp::ErrorText(ERROR_INTERNET_NAME_NOT_RESOLVED));
+    }
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_TRUE(h->Busy());
+    h->Abort();
+    h->SetRaiseExceptions(false);
+    EXPECT_FALSE(h->Execute(true));
+    EXPECT_EQ(p["Error"], 2);
+    EXPECT_EQ(h->LastError(), ERROR_INTERNET_NAME_NOT_RESOLVED);
+}
+
+int RefusedPort()
+{
+    // A port that was free a moment ago: nothing listens there.
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(AdvHttp, RefusedConnectionFiresOnErrorAsyncAndRaisesSync)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/x");
+    EXPECT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return p["Error"] > 0; }));
+    EXPECT_EQ(p.ErrorCode, ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(p["Complete"], 0);
+    h->Abort();
+    EXPECT_THROW(h->Execute(true), EInetError);
+    EXPECT_EQ(h->LastError(), ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(p["Complete"], 0);
+}
+
+TEST_F(AdvHttp, HeaderBlockOverItsBufferFailsTheHeaderReadSync)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("ok", "body=first"));
+    ASSERT_TRUE(h->Execute(true));
+    ASSERT_EQ(p.CompleteText, "first");
+    h->SetURL(Url("longheader", "len=9000"));
+    EXPECT_THROW(h->Execute(true), EInetError);
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_EQ(p.ErrorCode, ERROR_INSUFFICIENT_BUFFER);
+    // The completion still fires, with no body and the previous response's header lines.
+    EXPECT_EQ(p["Complete"], 2);
+    EXPECT_EQ(p.CompleteText, "");
+    EXPECT_EQ(h->ResponseHeaders().Strings(0), "HTTP/1.1 200 OK");
+    EXPECT_NE(h->ResponseHeaders().Text().find("Content-Length: 5"), std::string::npos);
+    EXPECT_TRUE(h->Busy());
+    h->Abort();
+    // Without exceptions the header read is dropped and the body read.
+    h->SetRaiseExceptions(false);
+    EXPECT_TRUE(h->Execute(true));
+    EXPECT_EQ(p.CompleteText, "long header");
+    EXPECT_FALSE(h->Busy());
+}
+
+TEST_F(AdvHttp, HeaderBlockOverItsBufferAsyncCompletesAndStaysBusy)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("longheader", "len=9000"));
+    EXPECT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return p["Complete"] > 0; }));
+    EXPECT_EQ(p["Error"], 1);
+    EXPECT_EQ(p.CompleteText, "");
+    EXPECT_TRUE(h->Busy());
+    h->Abort();
+    // The worker may still be on its way out; it closes the request for the late Abort.
+    EXPECT_TRUE(PumpUntil([&] { return !h->Busy(); }, 3000));
+}
+
+// ---- aborting and destruction ----
+
+TEST_F(AdvHttp, AbortWhileWaitingForAReadCompletesWithTheBytesSoFar)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    // One full chunk arrives, the next read waits for the rest of the stalled body.
+    h->SetURL(Url("stall", "first=20000&hold=20"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return h->BytesRead() >= 16384; }));
+    PumpFor(200);
+    EXPECT_EQ(p["Complete"], 0);
+    h->Abort();
+    EXPECT_TRUE(PumpUntil([&] { return p["Complete"] > 0; }, 3000));
+    EXPECT_EQ(p.CompleteText, std::string(16384, 's'));
+    EXPECT_EQ(p.CompleteLastError, ERROR_IO_PENDING);
+    EXPECT_FALSE(p.CompleteBusy);
+    EXPECT_FALSE(h->Busy());
+}
+
+TEST_F(AdvHttp, AbortBeforeTheSendCompletesGivesNoCompletion)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("late", "hold=1"));
+    ASSERT_TRUE(h->Execute(false));
+    PumpFor(100);
+    h->Abort();
+    EXPECT_FALSE(h->Busy());
+    PumpFor(1500);
+    EXPECT_EQ(p["Complete"], 0);
+    EXPECT_EQ(p["Data"], 0);
+}
+
+TEST_F(AdvHttp, ExecuteRightAfterAbortKeepsTheOldWorkerApart)
+{
+    TAdvHttp* h = NewHttp();
+    std::vector<std::string> completed;
+    h->OnRequestComplete = [&](TObject*) { completed.push_back(h->Text()); };
+    h->SetURL(Url("stall", "first=20000&hold=20"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return h->BytesRead() >= 16384; }));
+    h->Abort();
+    h->SetURL(Url("ok", "body=zweite"));
+    ASSERT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return completed.size() >= 2; }));
+    PumpFor(200);
+    ASSERT_EQ(completed.size(), 2u);
+    EXPECT_EQ(completed[0], std::string(16384, 's'));
+    EXPECT_EQ(completed[1], "zweite");
+    EXPECT_FALSE(h->Busy());
+}
+
+TEST_F(AdvHttp, DestroyingWhileBusyNeitherHangsNorCrashes)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("stall", "first=20000&hold=20"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return h->BytesRead() >= 16384; }));
+    DWORD start = GetTickCount();
+    Free(h);
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    PumpFor(300);
+    EXPECT_EQ(p["Complete"], 0);
+    // Destroyed before the send completed.
+    TAdvHttp* g = NewHttp();
+    g->SetURL(Url("late", "hold=1"));
+    ASSERT_TRUE(g->Execute(false));
+    Free(g);
+    PumpFor(1500);
+}
+
+TEST_F(AdvHttp, DestroyingFromItsOwnHandlersNeitherHangsNorCrashes)
+{
+    // From OnDataAvailable, delivered by the worker.
+    TAdvHttp* h = NewHttp();
+    bool freed = false;
+    h->OnDataAvailable = [&](TObject*) {
+        if (!freed) {
+            freed = true;
+            Free(h);
+        }
+    };
+    h->SetURL(Url("slow", "chunks=4&size=16384&delay=0.1"));
+    ASSERT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return freed; }));
+    PumpFor(500);
+    // From a status event, delivered by WinInet's thread.
+    TAdvHttp* g = NewHttp();
+    bool freedG = false;
+    g->OnRequestSent = [&](TObject*) {
+        if (!freedG) {
+            freedG = true;
+            Free(g);
+        }
+    };
+    g->SetURL(Url("ok"));
+    ASSERT_TRUE(g->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return freedG; }));
+    PumpFor(500);
+    // From OnRequestComplete in synchronous mode.
+    TAdvHttp* s = NewHttp();
+    s->OnRequestComplete = [&](TObject*) { Free(s); };
+    s->SetURL(Url("ok"));
+    EXPECT_FALSE(s->Execute(true));
+}
+
+TEST_F(AdvHttp, DestroyingWhileADeliveryIsUnderWayCompletesIt)
+{
+    // A second component's handler destroys the first while the first's worker waits to deliver.
+    TAdvHttp* h = NewHttp();
+    TAdvHttp* other = NewHttp();
+    int data = 0;
+    h->OnDataAvailable = [&](TObject*) { ++data; };
+    h->SetURL(Url("slow", "chunks=3&size=16384&delay=0.05"));
+    other->OnRequestComplete = [&](TObject*) {
+        // Meanwhile h's worker is blocked sending its next event to this thread.
+        Sleep(300);
+        Free(h);
+        h = nullptr;
+    };
+    other->SetURL(Url("ok"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return data > 0; }));
+    ASSERT_TRUE(other->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return h == nullptr; }));
+    PumpFor(300);
+}
+
+TEST_F(AdvHttp, ExceptionFromOnRequestCompleteEndsTheWorkerAndTheProgramGoesOn)
+{
+    TAdvHttp* h = NewHttp();
+    int completes = 0;
+    h->OnRequestComplete = [&](TObject*) {
+        ++completes;
+        throw Exception("Fehler im Handler");
+    };
+    h->SetURL(Url("ok"));
+    int threads = ThreadCount();
+    ASSERT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return completes == 1; }));
+    EXPECT_FALSE(h->Busy());
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threads; }, 3000));
+    // The component takes the next request as usual.
+    h->OnRequestComplete = [&](TObject*) { ++completes; };
+    ASSERT_TRUE(h->Execute(false));
+    EXPECT_TRUE(PumpUntil([&] { return completes == 2; }));
+    EXPECT_EQ(h->Text(), "hello");
+}
+
+TEST_F(AdvHttp, ExceptionFromOnRequestCompleteLeavesExecuteSync)
+{
+    TAdvHttp* h = NewHttp();
+    h->OnRequestComplete = [&](TObject*) { throw Exception("Fehler im Handler"); };
+    h->SetURL(Url("ok"));
+    try {
+        h->Execute(true);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Fehler im Handler");
+    }
+    EXPECT_FALSE(h->Busy());
+    h->SetRaiseExceptions(false);
+    EXPECT_FALSE(h->Execute(true));
+}
+
+// ---- threads and the event window ----
+
+TEST_F(AdvHttp, EventsRunOnTheOwnersThreadWhenTheOwnerIsAWindow)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("ok"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return p["Complete"] > 0; }));
+    EXPECT_EQ(p.CompleteThread, GetCurrentThreadId());
+    EXPECT_FALSE(p.OffOwnerThread);
+}
+
+TEST_F(AdvHttp, EventsRunOnTheFiringThreadWithoutAWindowOwner)
+{
+    TAdvHttp* h = NewHttp(false);
+    std::atomic<int> complete{0};
+    std::atomic<DWORD> thread{0};
+    std::atomic<bool> statusOffThread{false};
+    h->OnRequestSent = [&](TObject*) {
+        if (GetCurrentThreadId() != GetWindowThreadProcessId(Form->Handle(), nullptr))
+            statusOffThread = true;
+    };
+    h->OnRequestComplete = [&](TObject*) {
+        thread = GetCurrentThreadId();
+        ++complete;
+    };
+    h->SetURL(Url("ok"));
+    ASSERT_TRUE(h->Execute(false));
+    ASSERT_TRUE(PumpUntil([&] { return complete > 0; }));
+    EXPECT_NE(thread, GetCurrentThreadId());
+    EXPECT_TRUE(statusOffThread);
+    EXPECT_EQ(TAdvHttp::EventWindow(), nullptr);
+}
+
+TEST_F(AdvHttp, ComponentsShareOneEventWindowThatGoesWithTheLast)
+{
+    EXPECT_EQ(TAdvHttp::EventWindow(), nullptr);
+    TAdvHttp* a = new TAdvHttp(Form);
+    HWND wnd = TAdvHttp::EventWindow();
+    ASSERT_NE(wnd, nullptr);
+    char cls[64] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    EXPECT_STREQ(cls, "TAdvHttpWindow");
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    TAdvHttp* b = new TAdvHttp(Form);
+    EXPECT_EQ(TAdvHttp::EventWindow(), wnd);
+    Free(a);
+    EXPECT_EQ(TAdvHttp::EventWindow(), wnd);
+    EXPECT_TRUE(IsWindow(wnd));
+    Free(b);
+    EXPECT_EQ(TAdvHttp::EventWindow(), nullptr);
+    EXPECT_FALSE(IsWindow(wnd));
+}
+
+// ---- sessions ----
+
+TEST_F(AdvHttp, UserAgentWrittenWithASessionOpenReopensIt)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("echo"));
+    ASSERT_TRUE(h->Execute(true));
+    EXPECT_NE(p.CompleteText.find("User-Agent: Lindqar WinInet Component"), std::string::npos);
+    h->SetUserAgent("Quorvane-Test/2");
+    ASSERT_TRUE(h->Execute(true));
+    EXPECT_NE(p.CompleteText.find("User-Agent: Quorvane-Test/2"), std::string::npos) << p.CompleteText;
+}
+
+TEST_F(AdvHttp, ProxyWrittenWithASessionOpenTakesEffectAtOnce)
+{
+    TAdvHttp* h = NewHttp();
+    TProbe p;
+    p.Attach(*h);
+    h->SetURL(Url("ok"));
+    ASSERT_TRUE(h->Execute(true));
+    EXPECT_EQ(p.CompleteStatus, 200);
+    h->SetProxy("127.0.0.1:" + std::to_string(Servers().Proxy));
+    h->SetURL(ProxiedUrl("ok"));
+    h->SetRaiseExceptions(false);
+    h->Execute(true);
+    EXPECT_EQ(h->StatusCode(), 407);
+    h->Abort();
+}
+
+// ---- endurance ----
+
+TEST_F(AdvHttp, ManyRequestsAndAbortsLeaveNoHandlesOrThreadsBehind)
+{
+    TAdvHttp* h = NewHttp();
+    int completes = 0;
+    h->OnRequestComplete = [&](TObject*) { ++completes; };
+    h->SetURL(Url("ok"));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(h->Execute(false));
+        ASSERT_TRUE(PumpUntil([&] { return completes == i + 1; }));
+    }
+    PumpFor(300);
+    int handles0 = HandleCount(), threads0 = ThreadCount();
+    completes = 0;
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(h->Execute(false));
+        ASSERT_TRUE(PumpUntil([&] { return completes == i + 1; })) << "request " << i;
+    }
+    PumpFor(300);
+    int handles1 = HandleCount(), threads1 = ThreadCount();
+    completes = 0;
+    h->SetURL(Url("stall", "first=20000&hold=3"));
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(h->Execute(false));
+        ASSERT_TRUE(PumpUntil([&] { return h->BytesRead() >= 16384; })) << "cycle " << i;
+        h->Abort();
+        ASSERT_TRUE(PumpUntil([&] { return completes == i + 1; })) << "cycle " << i;
+    }
+    // WinInet's reads of the aborted requests end when the server lets go of the connections
+    // (3 s), and Wine's pool threads go some time after.
+    DWORD settle = GetTickCount();
+    PumpUntil(
+        [&] {
+            return HandleCount() <= handles0 + 5 && ThreadCount() <= threads0 + 2 &&
+                   TAdvHttp::LiveRequestRecords() == 0;
+        },
+        40000);
+    settle = GetTickCount() - settle;
+    int handles2 = HandleCount(), threads2 = ThreadCount();
+    std::printf("handles %d -> %d after 500 requests -> %d after 200 aborts; threads %d -> %d -> %d; "
+                "request records alive %d; settled after %lu ms\n",
+                handles0, handles1, handles2, threads0, threads1, threads2, TAdvHttp::LiveRequestRecords(), settle);
+    RecordProperty("handles", std::to_string(handles0) + "/" + std::to_string(handles1) + "/" +
+                                  std::to_string(handles2));
+    EXPECT_LE(handles1, handles0 + 5);
+    EXPECT_LE(handles2, handles0 + 5);
+    EXPECT_LE(threads1, threads0 + 2);
+    EXPECT_LE(threads2, threads0 + 2);
+    EXPECT_EQ(TAdvHttp::LiveRequestRecords(), 0);
+}
+
+} // namespace
